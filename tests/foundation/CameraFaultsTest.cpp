@@ -94,7 +94,8 @@ TEST(MaskUrlPassword, HidesEveryPasswordOfAUrl) {
         {"rtsp://u:secret@h:554/s?x=1", "rtsp://u:***@h:554/s?x=1"},
         {"http://user@host/", "http://user@host/"},
         {"http://host/a@b", "http://host/a@b"},
-        {"http://host/MotionJpeg?Quality=3&Password=abc", "http://host/MotionJpeg?Quality=3&Password=***"},
+        {"http://host/MotionJpeg?Quality=3&Password=abc",
+         "http://host/MotionJpeg?Quality=3&Password=***"},
         {"http://h/x?pwd=1&PASSWD=2#f", "http://h/x?pwd=***&PASSWD=***#f"},
         {"http://h/x?Password=&q=1", "http://h/x?Password=&q=1"},
         {"cam:pw@host/path", "cam:***@host/path"},
@@ -114,7 +115,7 @@ TEST(Logger, RepeatedLinesAreWrittenOnceThenCountedAtMostOnceAMinute) {
     const struct {
         uint32_t at;
         const char* text;
-    } steps[] = {{1000, "A"}, {1010, "B"}, {1030, "A"}, {1070, "B"}, {30000, "A"},
+    } steps[] = {{1000, "A"},  {1010, "B"},  {1030, "A"},  {1070, "B"}, {30000, "A"},
                  {61000, "A"}, {61001, "B"}, {62000, "C"}, {90000, "A"}};
     for (const auto& s : steps) {
         now = s.at;
@@ -125,10 +126,15 @@ TEST(Logger, RepeatedLinesAreWrittenOnceThenCountedAtMostOnceAMinute) {
     now = 200000;
     log.EndRepeats();
     log.ErrorOnce("A");  // after the end of a repetition a line is written in full again
-    std::vector<std::string> expected = {
-        "ERROR A", "ERROR B", "ERROR A ... repeated 2 times", "ERROR B ... repeated 2 times",
-        "ERROR C", "INFORMATION other", "INFORMATION other", "ERROR A ... repeated 2 times",
-        "ERROR A"};
+    std::vector<std::string> expected = {"ERROR A",
+                                         "ERROR B",
+                                         "ERROR A ... repeated 2 times",
+                                         "ERROR B ... repeated 2 times",
+                                         "ERROR C",
+                                         "INFORMATION other",
+                                         "INFORMATION other",
+                                         "ERROR A ... repeated 2 times",
+                                         "ERROR A"};
     EXPECT_EQ(MessagesOf(dir.File("log.txt")), expected);
 }
 
@@ -155,7 +161,8 @@ TEST(Logger, TheLogFileIsCreatedForItsOwnerOnly) {
     struct stat st {};
     ASSERT_EQ(::stat(dir.File("log.txt").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
-    EXPECT_EQ(MessagesOf(dir.File("log.txt"))[0], "INFORMATION Connecting to http://cam:***@host/...");
+    EXPECT_EQ(MessagesOf(dir.File("log.txt"))[0],
+              "INFORMATION Connecting to http://cam:***@host/...");
 }
 
 TEST(CamSource, APictureOfANewSizeIsANewFirstPicture) {
@@ -248,7 +255,8 @@ TEST(VideoCtrl, ConnectsRunBesideTheOwnerThreadAndACancelEndsTheWait) {
     std::vector<std::string> order;
     slow.ConnectAsync(hangs, dispatcher, [&](bool ok) { order.push_back(ok ? "slow+" : "slow-"); });
     gone.ConnectAsync(hangs, dispatcher, [&](bool) { order.push_back("gone"); });
-    fast.ConnectAsync(answers, dispatcher, [&](bool ok) { order.push_back(ok ? "fast+" : "fast-"); });
+    fast.ConnectAsync(answers, dispatcher,
+                      [&](bool ok) { order.push_back(ok ? "fast+" : "fast-"); });
     EXPECT_TRUE(slow.IsConnecting() && fast.IsConnecting());
     // The owner thread goes on at once; the camera that answers is connected while the others
     // still wait.
