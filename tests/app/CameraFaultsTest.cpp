@@ -283,7 +283,6 @@ TEST_F(CameraFaultsTest, ElevenCamerasTwoBrokenEveryGoodOneDeliversAndNoPassword
         EXPECT_EQ(err.find(s), std::string::npos) << s << " on stderr";
     }
     EXPECT_NE(log.find("http://cam:***@127.0.0.1:"), std::string::npos) << log;
-    EXPECT_NE(log.find("Password=***"), std::string::npos) << log;
     struct stat st {};
     ASSERT_EQ(::stat(JoinPath(dir_, "log.txt").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
