@@ -1,0 +1,101 @@
+// --add-camera and --list-devices of the program: cameras of every address kind are added to
+// ocv.xml, addresses a camera type cannot use are refused without touching it.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Process.h"
+#include "config/ConfigDocument.h"
+#include "foundation/Logger.h"
+#include "platform/Files.h"
+
+using namespace ocv;
+using namespace ocvtest;
+
+namespace {
+
+const std::string kOcuvane = std::string(OCV_BINARY_DIR) + "/app/ocuvane";
+
+class AddCameraTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/ocvaddcamXXXXXX";
+        dir_ = mkdtemp(tmpl);
+    }
+    void TearDown() override { RemoveDirectoryTree(dir_); }
+    int Run(const std::vector<std::string>& args, std::string& out, std::string& err) {
+        std::vector<std::string> argv{kOcuvane, "--dir", dir_};
+        argv.insert(argv.end(), args.begin(), args.end());
+        Process p(argv, JoinPath(dir_, "run.out"), JoinPath(dir_, "run.err"));
+        int rc = p.Wait(20000);
+        out = p.Out();
+        err = p.Err();
+        return rc;
+    }
+    std::vector<DeviceInfo> Cameras() {
+        CLogger quiet;
+        ConfigDocument doc(dir_);
+        std::vector<DeviceInfo> out;
+        if (!FileExists(doc.Path()) || !doc.LoadConfiguration(quiet)) return out;
+        for (const CameraConfig& c : doc.cameras) out.push_back(c.param.deviceInfo);
+        return out;
+    }
+    std::string dir_;
+};
+
+TEST_F(AddCameraTest, AddsWhatTheTypeCanUseAndRefusesTheRest) {
+    struct Row {
+        const char* type;
+        const char* address;
+        int exitCode;
+        const char* says;  // in standard output when added, in standard error when refused
+    };
+    const Row rows[] = {
+        {"1", "USB Camera", 0, "(device type 1, USB Camera)"},
+        {"1", "", 0, "the first capture device"},
+        {"2", "rtsp://127.0.0.1:8554/live?rtsp_transport=udp", 0, "(device type 2, rtsp://"},
+        {"2", "rtsp://admin:s3cret@127.0.0.1/live", 0, "rtsp://admin:***@127.0.0.1/live"},
+        {"2", "http://127.0.0.1:8080/ts", 0, "(device type 2, http://127.0.0.1:8080/ts)"},
+        {"2", "file:///srv/clips/door.mp4", 0, "(device type 2, file:///srv/clips/door.mp4)"},
+        {"8", "http://127.0.0.1:8080/stream.mjpg?res=hi", 0, "(device type 8, "},
+        {"5", "https://cam.example/", 0, "(device type 5, "},
+        {"2", "ftp://127.0.0.1/x.mp4", 1, "a network stream cannot be opened with ftp://"},
+        {"8", "rtsp://127.0.0.1/live", 1, "reached with http:// or https://, not rtsp://"},
+        {"5", "127.0.0.1/axis-cgi", 1, "the URL has no scheme"},
+        {"2", "rtsp://127.0.0.1:99999/live", 1, "port is outside 1 to 65535"},
+        {"2", "rtsp://cam one/live", 1, "white space"},
+        {"2", "rtsp:///live", 1, "no host"},
+        {"1", "USB\tCamera", 1, "no control characters"},
+        {"9", "http://127.0.0.1/", 64, "the device type is a number from 1 to 8"},
+    };
+    size_t added = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.type) + " " + row.address);
+        std::string out, err;
+        int rc = Run({"--add-camera", row.type, row.address}, out, err);
+        EXPECT_EQ(rc, row.exitCode) << out << err;
+        EXPECT_NE((row.exitCode == 0 ? out : err).find(row.says), std::string::npos)
+            << out << err;
+        EXPECT_EQ(out.find("s3cret"), std::string::npos) << "no password is printed";
+        if (row.exitCode == 0) ++added;
+        std::vector<DeviceInfo> cams = Cameras();
+        ASSERT_EQ(cams.size(), added) << "a refusal leaves ocv.xml as it was";
+        if (row.exitCode == 0) {
+            EXPECT_EQ(cams.back().deviceType, std::stoi(row.type));
+            EXPECT_EQ(cams.back().deviceName, row.address) << "stored as given";
+        }
+    }
+}
+
+TEST_F(AddCameraTest, ListDevicesPrintsEachDeviceOrSaysThereIsNone) {
+    std::string out, err;
+    ASSERT_EQ(Run({"--list-devices"}, out, err), 0) << err;
+    ASSERT_FALSE(out.empty());
+    if (out == "No capture device found.\n") return;
+    // Each device line names its node and its card name in quotes.
+    EXPECT_EQ(out.rfind("/dev/video", 0), 0u) << out;
+    EXPECT_NE(out.find(" \""), std::string::npos) << out;
+}
+
+}  // namespace
