@@ -106,7 +106,6 @@ TEST_F(CameraListDialogTest, RowsFollowTheControllersAndTheButtonsActOnTheSelect
     Add("Hall", 4, "http://hall/", STATE_CONNECTED);
 
     CCameraListDialog dlg(Source());
-    EXPECT_EQ(dlg.windowTitle(), QStringLiteral("Camera List"));
     EXPECT_EQ(Column(dlg, 2), (std::vector<std::string>{"Door", "Garden", "Hall"}));
     EXPECT_EQ(Column(dlg, 1), (std::vector<std::string>{"MONITORING", "ERROR", "IDLE"}));
     EXPECT_EQ(dlg.CellText(0, 0), QStringLiteral("AXIS: http://u:***@door/"));

@@ -1,5 +1,7 @@
-// Writes a picture of every dialog into a directory (default docs/screenshots): <dialog>.png in
-// English and <dialog>_ja.png in Japanese, filled with sample records.
+// Writes the pictures of the dialogs the README shows into a directory (default
+// docs/screenshots), each in English and in Japanese, filled with sample records; the motion
+// dialog and "Camera Setting" over the camera simulator. With a second argument, the port of an
+// FTP server on 127.0.0.1 that lets anonymous users in, the FTP folder browser is taken too.
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -9,40 +11,45 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QImage>
 #include <QTabWidget>
+#include <QTemporaryDir>
+#include <QThread>
 
+#include "SimCamera.h"
 #include "config/SystemInfo.h"
-#include "controller/OcvCtrl.h"
-#include "platform/Dispatcher.h"
+#include "imaging/DibImage.h"
 #include "ui/AboutDialog.h"
 #include "ui/CameraListDialog.h"
+#include "ui/CameraSettingDialog.h"
+#include "ui/CapSettingDialog.h"
 #include "ui/ConditionSettingDialog.h"
-#include "ui/LogDialog.h"
+#include "ui/FtpBrowserDialog.h"
+#include "ui/FtpDialog.h"
+#include "ui/ImageDialog.h"
+#include "ui/MotionSettingDialog.h"
+#include "ui/PreviewImageDialog.h"
+#include "ui/RangeSettingDialog.h"
+#include "ui/SheetHooks.h"
+#include "ui/SmtpDialog.h"
 #include "ui/SystemSettingDialog.h"
 #include "ui/UiText.h"
+#include "wizard/WizardDriver.h"
 
 namespace {
 
 using namespace ocv;
+using Make = std::function<std::unique_ptr<QWidget>()>;
 
-LogEntry Entry(int hour, int minute, int second, const char* name, const char* text, int level) {
-    LogEntry e;
-    e.status = ToAutomationDate({2026, 12, 8, hour, minute, second}, e.time) ? 0 : 1;
-    e.name = name;
-    e.text = text;
-    e.level = level;
-    return e;
-}
+struct Shot {
+    const char* name;
+    Make make;
+    std::function<void(QWidget&)> shown = {};  // steps taken once the window is up
+};
 
-bool Save(QDialog& dlg, const QString& dir, const QString& name) {
-    dlg.show();
-    for (int i = 0; i < 5; ++i) QApplication::processEvents();
-    const QString path = dir + QLatin1Char('/') + name + QStringLiteral(".png");
-    const bool ok = dlg.grab().save(path);
-    std::printf("%s %s (%dx%d)\n", ok ? "wrote" : "FAILED", path.toUtf8().constData(),
-                dlg.width(), dlg.height());
-    dlg.hide();
-    return ok;
+template <class W>
+W& As(QWidget& w) {
+    return static_cast<W&>(w);
 }
 
 }  // namespace
@@ -50,9 +57,15 @@ bool Save(QDialog& dlg, const QString& dir, const QString& name) {
 int main(int argc, char** argv) {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
-    const QString dir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("docs/screenshots");
+    const QString dir =
+        argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("docs/screenshots");
     QDir().mkpath(dir);
+    // The global address comes from a stand-in, not from the router of this machine.
+    CurrentSheetHooks().globalAddress = [](std::shared_ptr<NamedEvent>) {
+        return std::string("203.0.113.7");
+    };
 
+    // Cameras of the list: one per kind of state, with no source behind them.
     ThreadDispatcher dispatcher;
     std::vector<std::unique_ptr<COcvCtrl>> cams;
     struct Cam {
@@ -62,13 +75,10 @@ int main(int argc, char** argv) {
         uint32_t flags;
         int schedule;
     };
-    const Cam samples[] = {
-        {"Front door", 5, "http://admin:secret@192.168.1.20/", STATE_CONNECTED | STATE_MOTION, 0},
-        {"Garden", 1, "HD Webcam C270", 0, 0},
-        {"Garage", 2, "rtsp://192.168.1.30:554/stream1", STATE_CONNECTED, 1},
-        {"Hall", 4, "http://192.168.1.40/", STATE_CONNECTED, 0},
-    };
-    for (const Cam& c : samples) {
+    for (const Cam& c : {Cam{"Front door", 5, "http://admin:secret@192.168.1.20/",
+                             STATE_CONNECTED | STATE_MOTION, 0},
+                         Cam{"Garden", 1, "HD Webcam C270", 0, 0},
+                         Cam{"Garage", 2, "rtsp://192.168.1.30:554/stream1", STATE_CONNECTED, 1}}) {
         auto ctrl = std::make_unique<COcvCtrl>(
             dispatcher, [](int32_t, auto, auto) { return std::shared_ptr<CCamInterface>(); },
             QDir::tempPath().toStdString());
@@ -82,64 +92,148 @@ int main(int argc, char** argv) {
         ctrl->SetState(c.flags, ~c.flags & (STATE_CONNECTED | STATE_MOTION));
         cams.push_back(std::move(ctrl));
     }
+    // A moving scene for the motion dialog, and a camera of a known model for "Camera Setting".
+    test::SimCamera moving;
+    test::SimCamera model;
+    if (model.Connect(DEVICE_AXIS, model.Url(), 320, 240) != 1 || !moving.Connected())
+        std::fprintf(stderr, "camera simulator not connected\n");
 
     SystemInfo system = MakeDefaultSystemInfo("/home/user/.local/share/ocuvane");
     system.mailCommandEnable = 1;
     system.pop3Address = "pop.example.org";
-    system.pop3User = "camera";
-    system.pop3Password = "secret";
-    system.enableReply = 1;
-    system.smtpAddress = "smtp.example.org";
-    system.smtpPort = 587;
-    system.smtpSecurity = 1;
-    system.mailAddress = "camera@example.org";
-    system.enableSenderCheck = 1;
-    system.fromAddress = "me@example.org";
     ConditionSetting cond;
     ResetConditions(cond);
-    cond.autoCapture = 1;
-    cond.transparent = 1;
-    cond.left = 100;
-    cond.top = 80;
-    cond.right = 400;
-    cond.bottom = 380;
+    OcvParam param = MakeDefaultOcvParam("/opt/ocuvane");
+    param.name = "Entrance";
+    param.schedule.enable = param.webServer.enable = 1;
+    MotionCapSetting motion;
+    motion.motionCaptureThreshold = 0.5f;
+    FtpInfo ftp;
+    ftp.ftpServerAddress = "ftp.example.net";
+    SmtpInfo smtp;
+    smtp.mailTo[0] = "guard@example.net";
+    smtp.mailSubject = "Motion at _$TIME$_";
+    const ModeChoice modes{.live = true};
+    const ImageChoice grid{};
+    ImageSettings image;
+    image.imageFilename = "entrance";
+    // A colour gradient as the preview's frame.
+    QTemporaryDir temp;
+    const QString picturePath = temp.filePath(QStringLiteral("picture.png"));
+    QImage picture(320, 240, QImage::Format_RGB888);
+    for (int y = 0; y < 240; ++y)
+        for (int x = 0; x < 320; ++x)
+            picture.setPixel(x, y, qRgb(x * 255 / 319, y * 255 / 239, 160));
+    picture.save(picturePath);
+    CDibImage frame;
+    frame.LoadFromFile(picturePath.toStdString());
+    auto devices = std::make_shared<ocvtest::ListedDevices>(std::vector<CaptureDeviceEntry>{
+        {"/dev/video0", "USB Camera", "uvcvideo", "usb-0000:00:14.0-1"}});
+
+    auto sheetPage = [&](int page) {
+        return [&, page](QWidget& w) { As<CCapSettingDialog>(w).Tabs()->setCurrentIndex(page); };
+    };
+    auto wizard = [&](int type, bool back) {
+        return [&, type, back](QWidget& w) {
+            auto& wiz = As<CSelectCameraDialog>(w);
+            if (type < 0) return;
+            ocvtest::GoToLastPage(wiz, type);
+            if (back) wiz.back();
+        };
+    };
+    auto makeWizard = [&] {
+        CameraSelection initial;
+        initial.name = "Door";
+        return std::make_unique<CSelectCameraDialog>(initial, devices);
+    };
+    auto makeSheet = [&] { return std::make_unique<CCapSettingDialog>(param); };
+    std::vector<Shot> shots = {
+        {"camera_list",
+         [&] {
+             return std::make_unique<CCameraListDialog>([&] {
+                 std::vector<const COcvCtrl*> v;
+                 for (auto& c : cams) v.push_back(c.get());
+                 return v;
+             });
+         }},
+        {"system_log", [&] { return std::make_unique<CSystemSettingDialog>(system); }},
+        {"system_mail", [&] { return std::make_unique<CSystemSettingDialog>(system); },
+         [](QWidget& w) { w.findChild<QTabWidget*>()->setCurrentIndex(1); }},
+        {"start_up", [&] { return std::make_unique<CConditionSettingDialog>(cond); }},
+        {"about", [] { return std::make_unique<CAboutDialog>(QStringLiteral("2.2.0")); }},
+        {"wizard-connection-type", makeWizard, wizard(-1, false)},
+        {"wizard-network-camera", makeWizard, wizard(DEVICE_AXIS, true)},
+        {"wizard-axis", makeWizard, wizard(DEVICE_AXIS, false)},
+        {"wizard-camera-setting-connected",
+         [&] {
+             return std::make_unique<CCameraSettingDialog>(*model.Ctrl(), nullptr,
+                                                           CCameraSettingDialog::Actions{});
+         }},
+        {"sheet-live", makeSheet, sheetPage(1)},
+        {"sheet-motion", makeSheet, sheetPage(2)},
+        {"sheet-schedule", makeSheet, sheetPage(5)},
+        {"sheet-broadcast", makeSheet, sheetPage(6)},
+        {"motion-setting",
+         [&] { return std::make_unique<CMotionSettingDialog>(motion, moving.Ctrl()); },
+         [&](QWidget& w) {
+             // Enough steps for a few pictures of the moving scene.
+             const uint64_t first = moving.Pictures();
+             ocvtest::WaitFor(
+                 [&] {
+                     As<CMotionSettingDialog>(w).PreviewTick();
+                     QApplication::processEvents();
+                     return moving.Pictures() >= first + 3;
+                 },
+                 5000);
+             As<CMotionSettingDialog>(w).PreviewTick();
+         }},
+        {"motion-scope",
+         [&] {
+             BITMAPINFOHEADER format{};
+             std::vector<uint8_t> pixels;
+             if (moving.Ctrl()->Source()) moving.Ctrl()->Source()->CopySample(format, pixels);
+             return std::make_unique<CRangeSettingDialog>(format, pixels,
+                                                          RangeRect{40, 30, 260, 200});
+         }},
+        {"target-ftp", [&] { return std::make_unique<CFTPDialog>(ftp, &modes); }},
+        {"target-smtp", [&] { return std::make_unique<CSMTPDialog>(smtp, &modes); }},
+        {"target-image", [&] { return std::make_unique<CImageDialog>(image, nullptr, &grid); }},
+        {"target-preview",
+         [&] { return std::make_unique<CPreviewImageDialog>(frame, image, "Entrance", nullptr); }},
+    };
+    if (argc > 2) {
+        shots.push_back({"target-ftp-browser", [&] {
+                             FtpEndpoint endpoint;
+                             endpoint.host = "127.0.0.1";
+                             endpoint.port = std::atoi(argv[2]);
+                             endpoint.anonymous = true;
+                             return std::make_unique<CFtpBrowserDialog>(endpoint, "/pictures",
+                                                                        nullptr);
+                         }});
+    }
 
     bool ok = true;
     for (UiLanguage language : {UiLanguage::English, UiLanguage::Japanese}) {
         SetUiLanguage(language);
-        const QString suffix = language == UiLanguage::Japanese ? QStringLiteral("_ja") : QString();
-        {
-            CLogDialog dlg;
-            dlg.AddEntry(Entry(9, 0, 1, "全般", "The mail command checker started！", 0));
-            dlg.AddEntry(Entry(9, 0, 2, "Front door", "Connecting to http://admin:***@192.168.1.20/...", 0));
-            dlg.AddEntry(Entry(9, 0, 4, "Front door", "[Live] Vistrel start!", 0));
-            dlg.AddEntry(Entry(9, 4, 3, "Front door", "[Motion] 動きを検知しました!", 0));
-            dlg.AddEntry(Entry(9, 5, 0, "Garden", "接続タイムアウト!", 2));
-            dlg.AddEntry(Entry(9, 6, 0, "Garage", "[WebServer] Login failed [192.168.1.9]", 1));
-            dlg.AddEntry(Entry(9, 7, 0, "", "[WebServer] GET /i HTTP/1.1", 3));
-            ok &= Save(dlg, dir, QStringLiteral("log") + suffix);
-        }
-        {
-            CCameraListDialog dlg([&] {
-                std::vector<const COcvCtrl*> v;
-                for (auto& c : cams) v.push_back(c.get());
-                return v;
-            });
-            ok &= Save(dlg, dir, QStringLiteral("camera_list") + suffix);
-        }
-        {
-            CSystemSettingDialog dlg(system);
-            ok &= Save(dlg, dir, QStringLiteral("system_log") + suffix);
-            dlg.findChild<QTabWidget*>()->setCurrentIndex(1);
-            ok &= Save(dlg, dir, QStringLiteral("system_mail") + suffix);
-        }
-        {
-            CAboutDialog dlg(QStringLiteral("2.2.0"));
-            ok &= Save(dlg, dir, QStringLiteral("about") + suffix);
-        }
-        {
-            CConditionSettingDialog dlg(cond);
-            ok &= Save(dlg, dir, QStringLiteral("start_up") + suffix);
+        const bool ja = language == UiLanguage::Japanese;
+        for (const Shot& shot : shots) {
+            // The wizard's pictures carry the language as "-en" or "-ja", the others "_ja".
+            const QString name = QString::fromLatin1(shot.name);
+            const QString suffix = name.startsWith(QLatin1String("wizard-"))
+                                       ? QString::fromLatin1(ja ? "-ja" : "-en")
+                                       : QString::fromLatin1(ja ? "_ja" : "");
+            std::unique_ptr<QWidget> w = shot.make();
+            w->show();
+            if (shot.shown) shot.shown(*w);
+            for (int i = 0; i < 10; ++i) {
+                QApplication::processEvents();
+                QThread::msleep(10);
+            }
+            const QString path = dir + QLatin1Char('/') + name + suffix + QStringLiteral(".png");
+            const bool saved = w->grab().save(path);
+            ok &= saved;
+            std::printf("%s %s (%dx%d)\n", saved ? "wrote" : "FAILED", path.toUtf8().constData(),
+                        w->width(), w->height());
         }
     }
     return ok ? 0 : 1;
