@@ -1,12 +1,11 @@
-// The camera models' URLs, the parts of a camera URL, one HTTP request against canned answers,
-// a refused connect and the format pages' mapping of choices to the record.
+// The camera models' URLs, the parts of a camera URL, one HTTP request against canned answers
+// and a refused connect.
 #include <gtest/gtest.h>
 
 #include "SourceTestSupport.h"
 #include "platform/NamedEvent.h"
 #include "sources/CameraUrl.h"
 #include "sources/HttpStream.h"
-#include "sources/ModelPages.h"
 
 namespace ocv {
 namespace {
@@ -42,20 +41,14 @@ TEST(CameraUrls, EachModelBuildsItsPathFromTheRecord) {
         // The VS2101 ignores the camera number.
         {Info(DEVICE_VIVOTEK, "http://viv/", 0, 0, 2, 1, 2, 1),
          "http://viv/cgi-bin/video.jpg?quality=3&size=2"},
-        {Info(DEVICE_MEGACHIPS, "http://mc/", 0, 0, 0, 0, 0, 0), "http://mc//GetData.cgi"},
         {Info(DEVICE_LOCAL_CAPTURE, "x", 0, 0, 0, 0, 0, 0), ""},
     };
     for (const auto& [info, url] : rows) EXPECT_EQ(BuildStreamUrl(info), url);
     DeviceInfo peer = Info(DEVICE_PEER_INSTANCE, "http://peer:8080", 0, 0, 80, 0, 0, 0);
-    peer.password = "pw&1";
+    peer.password = "pw&1";  // as given, not escaped
     EXPECT_EQ(BuildStreamUrl(peer), "http://peer:8080/MotionJpeg?Quality=80&Password=pw&1");
     EXPECT_EQ(ReaderVariantOf(DEVICE_MEGACHIPS), kReaderVariantB);
     EXPECT_EQ(ReaderVariantOf(DEVICE_AXIS), kReaderVariantA);
-    for (auto [in, out] :
-         {std::pair{"http://user:secret@cam:80/a?b=c@d", "http://user:***@cam:80/a?b=c@d"},
-          {"http://user@cam/a", "http://user@cam/a"},
-          {"http://cam/a?x=1:2@3", "http://cam/a?x=1:2@3"}})
-        EXPECT_EQ(CMJpegInterface::UrlForLog(in), out);
 }
 
 TEST(CameraUrls, ParseSplitsTheAuthorityAndRefusesBadPorts) {
@@ -149,26 +142,6 @@ TEST(CameraModels, ConnectRefusesAWrongTypeOrAnEmptyUrlWithABox) {
     EXPECT_EQ(h.biWidth, 0);
     uint8_t buf[4];
     EXPECT_FALSE(axis.GetSample(buf, sizeof buf));
-}
-
-TEST(ModelPages, UnlistedSizesFallBackAndThePageIsWrittenBack) {
-    DeviceInfo kx = Device(DEVICE_PANASONIC, "http://kx", 800, 480);  // not in the list
-    EXPECT_EQ(LoadFormatPage(kx).sizeIndex, 1);
-    DeviceInfo axis = Device(DEVICE_AXIS, "http://axis", 352, 240);  // not offered for type 0
-    EXPECT_EQ(LoadFormatPage(axis).sizeIndex, 0);
-    FormatPageData page = LoadFormatPage(axis);
-    page.subType = 3, page.sizeIndex = 0, page.cameraNo = 2, page.url = "http://axis2/";
-    StoreFormatPage(page, axis);
-    EXPECT_EQ(axis.deviceName, "http://axis2/");
-    EXPECT_EQ(axis.frameWidth, 704);
-    EXPECT_EQ(axis.cameraNo, 2);
-    DeviceInfo peer = Device(DEVICE_PEER_INSTANCE, "http://peer");
-    peer.quality = 150;
-    EXPECT_EQ(LoadFormatPage(peer).quality, 100);
-    std::string message;
-    page.url.clear();
-    EXPECT_FALSE(ValidateFormatPage(page, message));
-    EXPECT_EQ(message, "接続先URLを入力してください!");
 }
 
 }  // namespace

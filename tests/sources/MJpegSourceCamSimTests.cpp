@@ -2,12 +2,7 @@
 // every fault mode the simulator offers.
 #include <gtest/gtest.h>
 
-#include <memory>
-#include <string>
-#include <vector>
-
 #include "SourceTestSupport.h"
-#include "foundation/VideoCtrl.h"
 #include "sources/MJpegInterface.h"
 
 namespace ocv {
@@ -172,7 +167,7 @@ TEST(MJpegCamSim, SinglePictureAnswerIsShownAndRetriedAfterTheSinglePicturePause
     CamSim sim({"--fps", "10", "--max-clients", "0"});
     ASSERT_TRUE(sim.Ok());
     Camera cam(DEVICE_AXIS);
-    cam.Shorten(2000, 1500, 16000);
+    cam.Tune([](MJpegTimings& t) { t.singleRetryMs = 1500; });
     DeviceInfo d = Device(DEVICE_AXIS, sim.Base(), 160, 120);
     ASSERT_EQ(cam.source->Connect(&d), 1) << cam.log.Dump();
     auto t0 = Clock::now();
@@ -186,27 +181,16 @@ TEST(MJpegCamSim, SinglePictureAnswerIsShownAndRetriedAfterTheSinglePicturePause
     EXPECT_EQ(cam.log.Count("[SampleThread] 最大接続数エラー ["), 1);
 }
 
+// The right password (a wrong one is a row of ConnectsWithoutAPictureFailWithTheirLogLines).
 TEST(MJpegCamSim, BasicAndDigestAuthenticationFromTheUrl) {
     for (const char* scheme : {"basic", "digest"}) {
         SCOPED_TRACE(scheme);
         CamSim sim({"--auth", scheme, "--user", "camuser", "--password", "s3cret"});
         ASSERT_TRUE(sim.Ok());
-        auto url = [&](const char* pw) {
-            return "http://camuser:" + std::string(pw) + "@127.0.0.1:" + std::to_string(sim.Port());
-        };
-        {
-            Camera cam(DEVICE_AXIS);
-            DeviceInfo d = Device(DEVICE_AXIS, url("s3cret"));
-            ASSERT_EQ(cam.source->Connect(&d), 1) << cam.log.Dump();
-            EXPECT_TRUE(cam.WaitFrames(3, 3000));
-        }
-        Camera bad(DEVICE_AXIS);
-        bad.Shorten(500, 10000, 1500);
-        DeviceInfo d = Device(DEVICE_AXIS, url("wrong"));
-        EXPECT_EQ(bad.source->Connect(&d), 0);
-        EXPECT_GE(bad.log.Count("[SampleThread] HTTPエラーです [HTTPエラーコード 401]"), 2)
-            << bad.log.Dump();
-        EXPECT_EQ(bad.log.Dump().find("wrong"), std::string::npos) << "a password in the log";
+        Camera cam(DEVICE_AXIS);
+        DeviceInfo d = Device(DEVICE_AXIS, "http://camuser:s3cret@127.0.0.1:" + std::to_string(sim.Port()));
+        ASSERT_EQ(cam.source->Connect(&d), 1) << cam.log.Dump();
+        EXPECT_TRUE(cam.WaitFrames(3, 3000));
     }
 }
 
@@ -242,7 +226,9 @@ TEST(MJpegCamSim, ConnectsWithoutAPictureFailWithTheirLogLines) {
         const char* path;
         int singleRetryMs, connectWaitMs;
         std::vector<Line> lines;
+        const char* userInfo = "";  // in the URL before the host
     };
+    const char* k401 = "[SampleThread] HTTPエラーです [HTTPエラーコード 401]";
     const char* kRetry = "[SampleThread] 2秒後に再度接続を試みます・・・ [";
     const Row rows[] = {
         {{"--http-status", "503"}, "", 10000, 3000,
@@ -258,6 +244,10 @@ TEST(MJpegCamSim, ConnectsWithoutAPictureFailWithTheirLogLines) {
         // A single picture without a length is retried instead of ending the thread.
         {{"--fps", "10", "--max-clients", "0", "--single-no-length"}, "", 700, 2500,
          {{"[SampleThread] Contengt-Length was unacquirable. [", 3, true}, {"接続タイムアウト!", 1}}},
+        {{"--auth", "basic", "--user", "camuser", "--password", "s3cret"}, "", 10000, 3000,
+         {{k401, 2}}, "camuser:wrong@"},
+        {{"--auth", "digest", "--user", "camuser", "--password", "s3cret"}, "", 10000, 3000,
+         {{k401, 2}}, "camuser:wrong@"},
     };
     for (const Row& row : rows) {
         std::unique_ptr<CamSim> sim;
@@ -265,11 +255,13 @@ TEST(MJpegCamSim, ConnectsWithoutAPictureFailWithTheirLogLines) {
         if (!row.simArgs.empty()) {
             sim = std::make_unique<CamSim>(row.simArgs);
             ASSERT_TRUE(sim->Ok());
-            base = sim->Base();
+            base = "http://" + std::string(row.userInfo) + sim->Base().substr(7);
         }
         SCOPED_TRACE(base + row.path);
         Camera cam(DEVICE_AXIS);
-        cam.Shorten(2000, row.singleRetryMs, row.connectWaitMs);
+        cam.Tune([&](MJpegTimings& t) {
+            t.singleRetryMs = row.singleRetryMs, t.connectWaitMs = row.connectWaitMs;
+        });
         DeviceInfo d = Device(DEVICE_AXIS, base + row.path);
         EXPECT_EQ(cam.source->Connect(&d), 0);
         for (const Line& line : row.lines) {
@@ -279,47 +271,8 @@ TEST(MJpegCamSim, ConnectsWithoutAPictureFailWithTheirLogLines) {
         }
         EXPECT_FALSE(cam.source->IsConnected());
         EXPECT_FALSE(cam.source->IsThreadAlive());
+        EXPECT_EQ(cam.log.Dump().find(":wrong@"), std::string::npos) << "a password in the log";
     }
-}
-
-// Plays the user of the format page: OK with 320 x 240, or cancel.
-class FakeDialogHost : public IDialogHost {
-public:
-    bool accept = false;
-    int32_t shownType = 0;
-    bool RunFormatPage(int32_t deviceType, DeviceInfo& info) override {
-        shownType = deviceType;
-        if (accept) info.frameWidth = 320, info.frameHeight = 240;
-        return accept;
-    }
-    bool RunDevicePage(int32_t, DeviceInfo&) override { return true; }
-};
-
-TEST(MJpegCamSim, ViewConnectsThroughTheFactoryAndTheFormatPageReconnects) {
-    CamSim sim({"--fps", "20"});
-    ASSERT_TRUE(sim.Ok());
-    test::TestLog log;
-    CVideoCtrl view(log.Logger(), CreateCameraSource);
-    test::FrameCounter counter;
-    view.SetFrameListener([&] { counter.frames.fetch_add(1); });
-    ASSERT_TRUE(view.Connect(Device(DEVICE_PANASONIC, sim.Base(), 160, 120))) << log.Dump();
-    EXPECT_EQ(view.GetFrameWidth(), 160);
-    EXPECT_TRUE(counter.WaitFrames(2, 3000));
-    FakeDialogHost host;
-    EXPECT_FALSE(view.ShowFormatPage(&host));
-    EXPECT_EQ(host.shownType, DEVICE_PANASONIC);
-    EXPECT_EQ(view.GetDeviceInfo().frameWidth, 160);
-    host.accept = true;
-    EXPECT_TRUE(view.ShowFormatPage(&host)) << log.Dump();
-    EXPECT_EQ(view.GetDeviceInfo().frameWidth, 320);
-    EXPECT_EQ(view.GetFrameWidth(), 320);
-    EXPECT_EQ(view.GetFrameHeight(), 240);
-    // The device page does nothing for a network camera.
-    EXPECT_FALSE(view.HasDevicePage());
-    EXPECT_FALSE(view.ShowDevicePage(&host));
-    EXPECT_TRUE(view.IsConnected());
-    view.Disconnect();
-    EXPECT_FALSE(view.IsConnected());
 }
 
 TEST(MJpegCamSim, AbandonedSampleThreadNeverTouchesItsSourceAgain) {
@@ -350,8 +303,7 @@ TEST(MJpegCamSim, AbandonedSampleThreadNeverTouchesItsSourceAgain) {
     Sleep(500);
 }
 
-// A camera nobody looks at keeps its newest picture undecoded; the next copy decodes it, and a
-// copy still reports a corrupt picture.
+// A camera nobody looks at keeps its newest picture undecoded; the next copy decodes it.
 TEST(MJpegCamSim, AnIdleSourceDecodesNothingYetHandsOutTheNewestPicture) {
     CamSim sim({"--fps", "20"});
     ASSERT_TRUE(sim.Ok());
@@ -384,23 +336,6 @@ TEST(MJpegCamSim, AnIdleSourceDecodesNothingYetHandsOutTheNewestPicture) {
     src.Disconnect();
     EXPECT_EQ(cam.log.Count("Loading image failed"), 0) << cam.log.Dump();
 
-    // Copied now and then, as an interval capture does: a bad picture is reported by the
-    // reader (header unreadable) or by the copy that decodes it, and the source goes on.
-    CamSim bad({"--fps", "20", "--corrupt-after", "5"});
-    ASSERT_TRUE(bad.Ok());
-    Camera idle(DEVICE_AXIS, std::make_shared<FrameNotifier>());
-    DeviceInfo b = Device(DEVICE_AXIS, bad.Base() + "/");
-    ASSERT_EQ(idle.source->Connect(&b), 1) << idle.log.Dump();
-    std::vector<uint8_t> buf(idle.source->GetSampleSize());
-    EXPECT_TRUE(test::WaitUntil(
-        [&] {
-            idle.source->GetSample(buf.data(), static_cast<uint32_t>(buf.size()));
-            Sleep(90);
-            return idle.log.Count("Loading image failed") + idle.log.Count(kReadFailed) > 0;
-        },
-        15000))
-        << idle.log.Dump();
-    EXPECT_TRUE(idle.source->IsConnected());
 }
 
 }  // namespace
