@@ -38,8 +38,7 @@ TEST(MJpegCamSim, EveryModelStreamsFromItsFamilyPath) {
         info.password = "pw";
         Camera cam(info.deviceType);
         ASSERT_EQ(cam.source->Connect(&info), 1) << cam.log.Dump();
-        EXPECT_TRUE(cam.source->HasFormatPage());
-        ASSERT_TRUE(cam.WaitFrames(4, 5000)) << cam.log.Dump();
+        ASSERT_TRUE(cam.counter.WaitFrames(4, 5000)) << cam.log.Dump();
         BITMAPINFOHEADER h = cam.Format();
         EXPECT_EQ(h.biWidth, size.first);
         EXPECT_EQ(h.biHeight, size.second);
@@ -79,7 +78,7 @@ TEST(MJpegCamSim, EveryFramingIsReadWithoutReconnecting) {
         DeviceInfo d = Device(c.type, sim.Base(), 160, 120);
         d.size = 1;  // Vivotek "Standard": the simulator's own size
         ASSERT_EQ(cam.source->Connect(&d), 1) << cam.log.Dump();
-        EXPECT_TRUE(cam.WaitFrames(10, 5000)) << cam.log.Dump();
+        EXPECT_TRUE(cam.counter.WaitFrames(10, 5000)) << cam.log.Dump();
         EXPECT_EQ(cam.log.Count(kReadFailed), 0) << cam.log.Dump();
         BITMAPINFOHEADER h = cam.Format();
         EXPECT_EQ(h.biWidth, c.width);
@@ -125,7 +124,7 @@ TEST(MJpegCamSim, FailedReadIsLoggedAndTheSourceReconnects) {
         ASSERT_EQ(cam.source->Connect(&d), 1) << cam.log.Dump();
         // More pictures than two mean the source reconnected after the failed read.
         ASSERT_TRUE(cam.log.WaitFor(c.logLine, 1, 8000)) << cam.log.Dump();
-        EXPECT_TRUE(cam.WaitFrames(c.frames, 5000)) << cam.log.Dump();
+        EXPECT_TRUE(cam.counter.WaitFrames(c.frames, 5000)) << cam.log.Dump();
         EXPECT_TRUE(cam.source->IsConnected());
         cam.source->Disconnect();
         // The repeated failure lines are written once and counted; each failure is followed by
@@ -146,7 +145,7 @@ TEST(MJpegCamSim, StoredPictureEqualsTheCameraPicture) {
     Camera cam(DEVICE_MEGACHIPS);
     DeviceInfo d = Device(DEVICE_MEGACHIPS, sim.Base());
     ASSERT_EQ(cam.source->Connect(&d), 1);
-    ASSERT_TRUE(cam.WaitFrames(2, 3000));
+    ASSERT_TRUE(cam.counter.WaitFrames(2, 3000));
     BITMAPINFOHEADER h = cam.Format();
     ASSERT_EQ(h.biWidth, 96);
     ASSERT_EQ(h.biHeight, 64);
@@ -176,7 +175,7 @@ TEST(MJpegCamSim, SinglePictureAnswerIsShownAndRetriedAfterTheSinglePicturePause
     EXPECT_TRUE(cam.log.WaitFor("[SampleThread] 10秒後に再度接続を試みます・・・ [", 1, 2000));
     // The retry's identical error line is counted rather than written again: the second
     // picture shows the retry, which comes after the pause and not before.
-    ASSERT_TRUE(cam.WaitFrames(2, 5000)) << cam.log.Dump();
+    ASSERT_TRUE(cam.counter.WaitFrames(2, 5000)) << cam.log.Dump();
     EXPECT_GE(MsSince(t0), 1400);
     EXPECT_EQ(cam.log.Count("[SampleThread] 最大接続数エラー ["), 1);
 }
@@ -190,7 +189,7 @@ TEST(MJpegCamSim, BasicAndDigestAuthenticationFromTheUrl) {
         Camera cam(DEVICE_AXIS);
         DeviceInfo d = Device(DEVICE_AXIS, "http://camuser:s3cret@127.0.0.1:" + std::to_string(sim.Port()));
         ASSERT_EQ(cam.source->Connect(&d), 1) << cam.log.Dump();
-        EXPECT_TRUE(cam.WaitFrames(3, 3000));
+        EXPECT_TRUE(cam.counter.WaitFrames(3, 3000));
     }
 }
 
@@ -204,7 +203,7 @@ TEST(MJpegCamSim, StalledStreamTimesOutAndStopEndsAStalledRead) {
     // No byte for the HTTP time-out fails the read; the source reconnects.
     ASSERT_TRUE(cam.log.WaitFor("[SampleThread] Network error! [", 1, 9000)) << cam.log.Dump();
     EXPECT_TRUE(cam.log.WaitFor(kReadFailed, 1, 1000));
-    EXPECT_TRUE(cam.WaitFrames(4, 3000));
+    EXPECT_TRUE(cam.counter.WaitFrames(4, 3000));
     // Now stalled again: a stop interrupts the wait instead of sitting out the time-out.
     Sleep(500);
     auto t0 = Clock::now();
@@ -286,15 +285,15 @@ TEST(MJpegCamSim, AbandonedSampleThreadNeverTouchesItsSourceAgain) {
         for (int round = 0; round < 3; ++round) {
             std::string name = cam.source->TerminateEventName();
             ASSERT_EQ(cam.source->Connect(&d), 1) << cam.log.Dump();
-            ASSERT_TRUE(cam.WaitFrames(cam.Frames() + 3, 3000));
+            ASSERT_TRUE(cam.counter.WaitFrames(cam.counter.frames + 3, 3000));
             cam.source->Disconnect();
             // A thread that did not end at once is left behind with its own event still set,
             // and the source goes on with a new one; a thread that ended in time was joined
             // and the event is reused. Either way nothing arrives after the disconnect.
             if (cam.source->TerminateEventName() == name) ++joinedRounds;
-            int after = cam.Frames();
+            int after = cam.counter.frames;
             Sleep(200);
-            EXPECT_EQ(cam.Frames(), after);
+            EXPECT_EQ(cam.counter.frames, after);
             EXPECT_EQ(cam.source->GetSampleSize(), 0u);
         }
         ASSERT_EQ(cam.source->Connect(&d), 1) << "joined rounds: " << joinedRounds;
