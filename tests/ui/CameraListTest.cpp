@@ -19,11 +19,7 @@ namespace {
 using namespace ocv;
 
 TEST(CameraStatus, WordForEachFlagSet) {
-    struct Case {
-        uint32_t flags;
-        const char* word;
-    };
-    const Case cases[] = {
+    const std::pair<uint32_t, const char*> cases[] = {
         {0, "ERROR"},
         {STATE_VISTREL | STATE_SCHEDULE, "ERROR"},  // not connected wins over everything
         {STATE_CONNECTED, "IDLE"},
@@ -36,7 +32,7 @@ TEST(CameraStatus, WordForEachFlagSet) {
         {STATE_CONNECTED | STATE_MOTION | STATE_SCHEDULE, "MONITORING"},
         {STATE_CONNECTED | STATE_VISTREL_BUSY | STATE_MOTION_DETECTED, "IDLE"},
     };
-    for (const Case& c : cases) EXPECT_STREQ(CameraStatusWord(c.flags), c.word) << c.flags;
+    for (const auto& [flags, word] : cases) EXPECT_STREQ(CameraStatusWord(flags), word) << flags;
 }
 
 TEST(CameraStatus, DeviceColumnNamesTypeAndHidesPasswords) {
@@ -70,19 +66,15 @@ protected:
             dir_.Path());
         ctrl->Create();
         OcvParam p = ctrl->Param();
-        p.name = name;
-        p.deviceInfo.deviceType = type;
-        p.deviceInfo.deviceName = device;
+        p.name = name, p.deviceInfo.deviceType = type, p.deviceInfo.deviceName = device;
         ctrl->SetParam(p);
         ctrl->SetState(flags, ~flags);
         cams_.push_back(std::move(ctrl));
     }
-    std::function<std::vector<const COcvCtrl*>()> Source() {
-        return [this] {
-            std::vector<const COcvCtrl*> v;
-            for (auto& c : cams_) v.push_back(c.get());
-            return v;
-        };
+    std::vector<const COcvCtrl*> Cameras() {
+        std::vector<const COcvCtrl*> v;
+        for (auto& c : cams_) v.push_back(c.get());
+        return v;
     }
     std::vector<std::string> Column(const CCameraListDialog& dlg, int column) {
         std::vector<std::string> v;
@@ -105,7 +97,7 @@ TEST_F(CameraListDialogTest, RowsFollowTheControllersAndTheButtonsActOnTheSelect
     Add("Garden", 1, "Webcam", 0);
     Add("Hall", 4, "http://hall/", STATE_CONNECTED);
 
-    CCameraListDialog dlg(Source());
+    CCameraListDialog dlg([this] { return Cameras(); });
     EXPECT_EQ(Column(dlg, 2), (std::vector<std::string>{"Door", "Garden", "Hall"}));
     EXPECT_EQ(Column(dlg, 1), (std::vector<std::string>{"MONITORING", "ERROR", "IDLE"}));
     EXPECT_EQ(dlg.CellText(0, 0), QStringLiteral("AXIS: http://u:***@door/"));
