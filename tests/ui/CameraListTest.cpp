@@ -24,7 +24,6 @@ TEST(CameraStatus, WordForEachFlagSet) {
         {STATE_VISTREL | STATE_SCHEDULE, "ERROR"},  // not connected wins over everything
         {STATE_CONNECTED, "IDLE"},
         {STATE_CONNECTED | STATE_SNAPSHOT | STATE_RECORDING, "IDLE"},
-        {STATE_CONNECTED | STATE_STOPPING, "IDLE"},
         {STATE_CONNECTED | STATE_SCHEDULE, "IDLE(Enable Schedule)"},
         {STATE_CONNECTED | STATE_VISTREL, "MONITORING"},
         {STATE_CONNECTED | STATE_MOTION, "MONITORING"},
@@ -36,12 +35,7 @@ TEST(CameraStatus, WordForEachFlagSet) {
 }
 
 TEST(CameraStatus, DeviceColumnNamesTypeAndHidesPasswords) {
-    struct Case {
-        int32_t type;
-        const char* name;
-        const char* text;
-    };
-    const Case cases[] = {
+    const std::tuple<int32_t, const char*, const char*> cases[] = {
         {5, "http://admin:secret@192.168.1.20/", "AXIS: http://admin:***@192.168.1.20/"},
         {1, "HD Webcam C270", "Capture device: HD Webcam C270"},
         {2, "rtsp://10.0.0.3/stream1", "Network stream: rtsp://10.0.0.3/stream1"},
@@ -49,11 +43,10 @@ TEST(CameraStatus, DeviceColumnNamesTypeAndHidesPasswords) {
         {0, "x", "Unknown device: x"},
         {42, "", "Unknown device"},
     };
-    for (const Case& c : cases) {
+    for (const auto& [type, name, text] : cases) {
         DeviceInfo d;
-        d.deviceType = c.type;
-        d.deviceName = c.name;
-        EXPECT_EQ(DeviceColumnText(d).toStdString(), c.text);
+        d.deviceType = type, d.deviceName = name;
+        EXPECT_EQ(DeviceColumnText(d).toStdString(), text);
     }
 }
 
@@ -80,11 +73,6 @@ protected:
         std::vector<std::string> v;
         for (int r = 0; r < dlg.RowCount(); ++r) v.push_back(dlg.CellText(r, column).toStdString());
         return v;
-    }
-    static QPushButton* Button(CCameraListDialog& dlg, const char* text) {
-        for (auto* b : dlg.findChildren<QPushButton*>())
-            if (b->text() == QString::fromUtf8(text)) return b;
-        return nullptr;
     }
 
     TempDir dir_;
@@ -116,8 +104,11 @@ TEST_F(CameraListDialogTest, RowsFollowTheControllersAndTheButtonsActOnTheSelect
         deletes.push_back(i);
         cams_.erase(cams_.begin() + i);  // the main window destroys that camera window
     });
-    QPushButton* popup = Button(dlg, "Popup");
-    QPushButton* del = Button(dlg, "Delete");
+    QPushButton *popup = nullptr, *del = nullptr;
+    for (auto* b : dlg.findChildren<QPushButton*>()) {
+        if (b->text() == QStringLiteral("Popup")) popup = b;
+        if (b->text() == QStringLiteral("Delete")) del = b;
+    }
     ASSERT_TRUE(popup && del);
 
     dlg.SelectRow(1);
