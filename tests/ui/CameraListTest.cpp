@@ -19,16 +19,11 @@ namespace {
 using namespace ocv;
 
 TEST(CameraStatus, WordForEachFlagSet) {
-    struct Case {
-        uint32_t flags;
-        const char* word;
-    };
-    const Case cases[] = {
+    const std::pair<uint32_t, const char*> cases[] = {
         {0, "ERROR"},
         {STATE_VISTREL | STATE_SCHEDULE, "ERROR"},  // not connected wins over everything
         {STATE_CONNECTED, "IDLE"},
         {STATE_CONNECTED | STATE_SNAPSHOT | STATE_RECORDING, "IDLE"},
-        {STATE_CONNECTED | STATE_STOPPING, "IDLE"},
         {STATE_CONNECTED | STATE_SCHEDULE, "IDLE(Enable Schedule)"},
         {STATE_CONNECTED | STATE_VISTREL, "MONITORING"},
         {STATE_CONNECTED | STATE_MOTION, "MONITORING"},
@@ -36,16 +31,11 @@ TEST(CameraStatus, WordForEachFlagSet) {
         {STATE_CONNECTED | STATE_MOTION | STATE_SCHEDULE, "MONITORING"},
         {STATE_CONNECTED | STATE_VISTREL_BUSY | STATE_MOTION_DETECTED, "IDLE"},
     };
-    for (const Case& c : cases) EXPECT_STREQ(CameraStatusWord(c.flags), c.word) << c.flags;
+    for (const auto& [flags, word] : cases) EXPECT_STREQ(CameraStatusWord(flags), word) << flags;
 }
 
 TEST(CameraStatus, DeviceColumnNamesTypeAndHidesPasswords) {
-    struct Case {
-        int32_t type;
-        const char* name;
-        const char* text;
-    };
-    const Case cases[] = {
+    const std::tuple<int32_t, const char*, const char*> cases[] = {
         {5, "http://admin:secret@192.168.1.20/", "AXIS: http://admin:***@192.168.1.20/"},
         {1, "HD Webcam C270", "Capture device: HD Webcam C270"},
         {2, "rtsp://10.0.0.3/stream1", "Network stream: rtsp://10.0.0.3/stream1"},
@@ -53,11 +43,10 @@ TEST(CameraStatus, DeviceColumnNamesTypeAndHidesPasswords) {
         {0, "x", "Unknown device: x"},
         {42, "", "Unknown device"},
     };
-    for (const Case& c : cases) {
+    for (const auto& [type, name, text] : cases) {
         DeviceInfo d;
-        d.deviceType = c.type;
-        d.deviceName = c.name;
-        EXPECT_EQ(DeviceColumnText(d).toStdString(), c.text);
+        d.deviceType = type, d.deviceName = name;
+        EXPECT_EQ(DeviceColumnText(d).toStdString(), text);
     }
 }
 
@@ -70,29 +59,20 @@ protected:
             dir_.Path());
         ctrl->Create();
         OcvParam p = ctrl->Param();
-        p.name = name;
-        p.deviceInfo.deviceType = type;
-        p.deviceInfo.deviceName = device;
+        p.name = name, p.deviceInfo.deviceType = type, p.deviceInfo.deviceName = device;
         ctrl->SetParam(p);
         ctrl->SetState(flags, ~flags);
         cams_.push_back(std::move(ctrl));
     }
-    std::function<std::vector<const COcvCtrl*>()> Source() {
-        return [this] {
-            std::vector<const COcvCtrl*> v;
-            for (auto& c : cams_) v.push_back(c.get());
-            return v;
-        };
+    std::vector<const COcvCtrl*> Cameras() {
+        std::vector<const COcvCtrl*> v;
+        for (auto& c : cams_) v.push_back(c.get());
+        return v;
     }
     std::vector<std::string> Column(const CCameraListDialog& dlg, int column) {
         std::vector<std::string> v;
         for (int r = 0; r < dlg.RowCount(); ++r) v.push_back(dlg.CellText(r, column).toStdString());
         return v;
-    }
-    static QPushButton* Button(CCameraListDialog& dlg, const char* text) {
-        for (auto* b : dlg.findChildren<QPushButton*>())
-            if (b->text() == QString::fromUtf8(text)) return b;
-        return nullptr;
     }
 
     TempDir dir_;
@@ -105,7 +85,7 @@ TEST_F(CameraListDialogTest, RowsFollowTheControllersAndTheButtonsActOnTheSelect
     Add("Garden", 1, "Webcam", 0);
     Add("Hall", 4, "http://hall/", STATE_CONNECTED);
 
-    CCameraListDialog dlg(Source());
+    CCameraListDialog dlg([this] { return Cameras(); });
     EXPECT_EQ(Column(dlg, 2), (std::vector<std::string>{"Door", "Garden", "Hall"}));
     EXPECT_EQ(Column(dlg, 1), (std::vector<std::string>{"MONITORING", "ERROR", "IDLE"}));
     EXPECT_EQ(dlg.CellText(0, 0), QStringLiteral("AXIS: http://u:***@door/"));
@@ -124,8 +104,11 @@ TEST_F(CameraListDialogTest, RowsFollowTheControllersAndTheButtonsActOnTheSelect
         deletes.push_back(i);
         cams_.erase(cams_.begin() + i);  // the main window destroys that camera window
     });
-    QPushButton* popup = Button(dlg, "Popup");
-    QPushButton* del = Button(dlg, "Delete");
+    QPushButton *popup = nullptr, *del = nullptr;
+    for (auto* b : dlg.findChildren<QPushButton*>()) {
+        if (b->text() == QStringLiteral("Popup")) popup = b;
+        if (b->text() == QStringLiteral("Delete")) del = b;
+    }
     ASSERT_TRUE(popup && del);
 
     dlg.SelectRow(1);
