@@ -149,19 +149,6 @@ TEST(MJpegCamSim, SinglePictureAnswerIsShownAndRetriedAfterTheSinglePicturePause
     EXPECT_EQ(cam.log.Count("[SampleThread] 最大接続数エラー ["), 1);
 }
 
-// The right password (a wrong one is a row of ConnectsWithoutAPictureFailWithTheirLogLines).
-TEST(MJpegCamSim, BasicAndDigestAuthenticationFromTheUrl) {
-    for (const char* scheme : {"basic", "digest"}) {
-        SCOPED_TRACE(scheme);
-        CamSim sim({"--auth", scheme, "--user", "camuser", "--password", "s3cret"});
-        ASSERT_TRUE(sim.Ok());
-        Camera cam(DEVICE_AXIS);
-        DeviceInfo d = Device(DEVICE_AXIS, "http://camuser:s3cret@127.0.0.1:" + std::to_string(sim.Port()));
-        ASSERT_EQ(cam.source->Connect(&d), 1) << cam.log.Dump();
-        EXPECT_TRUE(cam.counter.WaitFrames(3, 3000));
-    }
-}
-
 TEST(MJpegCamSim, StalledStreamTimesOutAndStopEndsAStalledRead) {
     CamSim sim({"--stall-after", "2"});
     ASSERT_TRUE(sim.Ok());
@@ -182,7 +169,8 @@ TEST(MJpegCamSim, StalledStreamTimesOutAndStopEndsAStalledRead) {
 }
 
 // Connects that never see a picture: each failure is logged (repeats counted, not written
-// again), retried after its pause, and Connect gives up once the connect wait is over.
+// again), retried after its pause, and Connect gives up once the connect wait is over. A camera
+// that refused a wrong password takes the right one.
 TEST(MJpegCamSim, ConnectsWithoutAPictureFailWithTheirLogLines) {
     struct Line {
         const char* text;
@@ -240,6 +228,11 @@ TEST(MJpegCamSim, ConnectsWithoutAPictureFailWithTheirLogLines) {
         EXPECT_FALSE(cam.source->IsConnected());
         EXPECT_FALSE(cam.source->IsThreadAlive());
         EXPECT_EQ(cam.log.Dump().find(":wrong@"), std::string::npos) << "a password in the log";
+        if (*row.userInfo) {
+            d.deviceName = "http://camuser:s3cret@" + sim->Base().substr(7);
+            ASSERT_EQ(cam.source->Connect(&d), 1) << cam.log.Dump();
+            EXPECT_TRUE(cam.counter.WaitFrames(3, 3000));
+        }
     }
 }
 
