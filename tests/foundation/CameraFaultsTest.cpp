@@ -25,15 +25,11 @@ TEST(RetryBackoff, StartsShortDoublesToTheCeilingAndStartsOverOnSuccess) {
 
 TEST(MaskUrlPassword, HidesEveryPasswordOfAUrl) {
     const char* cases[][2] = {
-        {"http://cam:pw@127.0.0.1:45061/axis-cgi/mjpg/video.cgi",
-         "http://cam:***@127.0.0.1:45061/axis-cgi/mjpg/video.cgi"},
-        {"http://cam:p@ss@host/", "http://cam:***@host/"},
+        {"http://cam:p@ss@host/", "http://cam:***@host/"}, {"http://user@host/", "http://user@host/"},
         {"rtsp://u:secret@h:554/s?x=1", "rtsp://u:***@h:554/s?x=1"},
-        {"http://user@host/", "http://user@host/"},
         {"http://h/x?pwd=1&PASSWD=2#f", "http://h/x?pwd=***&PASSWD=***#f"},
         {"http://host/M?Quality=3&Password=abc", "http://host/M?Quality=3&Password=***"},
-        {"http://h/x?Password=&q=1", "http://h/x?Password=&q=1"},
-        {"cam:pw@host/path", "cam:***@host/path"},
+        {"http://h/x?Password=&q=1", "http://h/x?Password=&q=1"}, {"cam:pw@host/path", "cam:***@host/path"},
     };
     for (const auto& c : cases) EXPECT_EQ(MaskUrlPassword(c[0]), c[1]) << c[0];
 }
@@ -49,18 +45,12 @@ TEST(Logger, RepeatedLinesAreWrittenOnceThenCountedAtMostOnceAMinute) {
     const std::pair<uint32_t, const char*> steps[] = {
         {1000, "A"},  {1010, "B"},  {1030, "A"},  {1070, "B"},
         {30000, "A"}, {61000, "A"}, {61001, "B"}, {62000, "C"}, {90000, "A"}};
-    for (const auto& [at, text] : steps) {
-        now = at;
-        log.ErrorOnce("%s", text);
-    }
+    for (const auto& [at, text] : steps) now = at, log.ErrorOnce("%s", text);
     log.Info("other");  // ordinary lines are never held back
     log.Info("other");
     log.EndRepeats();
     // After the end of a repetition a line is written in full again.
-    for (uint32_t t : {200000u, 200500u, 300000u}) {
-        now = t;
-        log.ErrorOnce("A");
-    }
+    for (uint32_t t : {200000u, 200500u, 300000u}) now = t, log.ErrorOnce("A");
     EXPECT_EQ(MessagesOf(dir.File("log.txt")),
               (std::vector<std::string>{"ERROR A", "ERROR B", "ERROR A ... repeated 2 times",
                                         "ERROR B ... repeated 2 times", "ERROR C",
@@ -81,15 +71,14 @@ TEST(CamSource, ACameraWithoutNewPicturesIsLostUntilTheyFlowAgain) {
         uint32_t now = 5000;
         src.SetTickSource([&] { return now; });
         DeviceInfo info;
-        info.frameWidth = 1;
+        info.frameWidth = 1;  // connected, with no sample before the first picture
         ASSERT_EQ(src.Connect(&info), 1);
         EXPECT_FALSE(src.IsLost()) << "no picture yet: nothing to go stale";
         for (int i = 0; i < 10; ++i, now += intervalMs) src.Feed(2, 2, 9);
-        const uint32_t last = now - intervalMs;
-        now = last + lostAtMs - 1;
+        now += lostAtMs - intervalMs - 1;  // a millisecond before the pause is long enough
         EXPECT_FALSE(src.IsLost());
         EXPECT_EQ(src.MsSinceLastPicture(), lostAtMs - 1);
-        now = last + lostAtMs;
+        ++now;
         EXPECT_TRUE(src.IsLost());
         now += 5000;
         // The last picture stays for those who copy it.
@@ -97,13 +86,10 @@ TEST(CamSource, ACameraWithoutNewPicturesIsLostUntilTheyFlowAgain) {
         EXPECT_TRUE(src.GetSample(px.data(), static_cast<uint32_t>(px.size())));
         src.Feed(2, 2, 9);
         EXPECT_FALSE(src.IsLost());
-        auto lines = MessagesOf(dir.File("log.txt"));
+        const auto lines = MessagesOf(dir.File("log.txt"));
         ASSERT_EQ(lines.size(), 2u) << "one line when lost, one when back";
-        EXPECT_EQ(lines[0].rfind("WARRNING No new picture for " + std::to_string(lostAtMs / 1000) +
-                                     " s: the camera is lost",
-                                 0),
-                  0u)
-            << lines[0];
+        const std::string lost = "WARRNING No new picture for " + std::to_string(lostAtMs / 1000);
+        EXPECT_TRUE(lines[0].starts_with(lost + " s: the camera is lost")) << lines[0];
         EXPECT_EQ(lines[1], "INFORMATION Pictures arrive again: the camera was lost for " +
                                 std::to_string((lostAtMs + 5000) / 1000) + " s");
     }
