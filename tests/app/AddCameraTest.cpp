@@ -1,5 +1,7 @@
 // --add-camera and --list-devices of the program: cameras of every address kind are added to
-// ocv.xml, addresses a camera type cannot use are refused without touching it.
+// ocv.xml, addresses a camera type cannot use are refused without touching it; --headless
+// refuses to start without a camera or with a document it cannot read, over which nothing is
+// added.
 #include "Site.h"
 
 using namespace ocv;
@@ -24,28 +26,25 @@ TEST_F(AddCameraTest, AddsWhatTheTypeCanUseAndRefusesTheRest) {
         int exitCode;
         const char* says;
     };
+    // One of each kind of output; the reasons of the address check are pinned by the connection
+    // wizard's test, which shares the check.
     const Row rows[] = {
         {"1", "USB Camera", 0, "(device type 1, USB Camera)"},
         {"1", "", 0, "the first capture device"},
         {"2", "rtsp://127.0.0.1:8554/live?rtsp_transport=udp", 0, "(device type 2, rtsp://"},
         {"2", "rtsp://admin:s3cret@127.0.0.1/live", 0, "rtsp://admin:***@127.0.0.1/live"},
-        {"2", "http://127.0.0.1:8080/ts", 0, "(device type 2, http://127.0.0.1:8080/ts)"},
-        {"2", "file:///srv/clips/door.mp4", 0, "(device type 2, file:///srv/clips/door.mp4)"},
         {"8", "http://127.0.0.1:8080/stream.mjpg?res=hi", 0, "(device type 8, "},
-        {"5", "https://cam.example/", 0, "(device type 5, "},
         {"2", "ftp://127.0.0.1/x.mp4", 1, "a network stream cannot be opened with ftp://"},
         {"8", "rtsp://127.0.0.1/live", 1, "reached with http:// or https://, not rtsp://"},
-        {"5", "127.0.0.1/axis-cgi", 1, "the URL has no scheme"},
-        {"2", "rtsp://127.0.0.1:99999/live", 1, "port is outside 1 to 65535"},
-        {"2", "rtsp://cam one/live", 1, "white space"},
-        {"2", "rtsp:///live", 1, "no host"},
         {"1", "USB\tCamera", 1, "no control characters"},
         {"9", "http://127.0.0.1/", 64, "the device type is a number from 1 to 8"},
     };
+    std::string out, err;
+    EXPECT_EQ(Run({"--headless"}, &out, &err), 2);
+    EXPECT_NE(err.find("no camera is configured"), std::string::npos) << err;
     size_t added = 0;
     for (const Row& row : rows) {
         SCOPED_TRACE(std::string(row.type) + " " + row.address);
-        std::string out, err;
         int rc = Run({"--add-camera", row.type, row.address}, &out, &err);
         EXPECT_EQ(rc, row.exitCode) << out << err;
         EXPECT_NE((row.exitCode == 0 ? out : err).find(row.says), std::string::npos)
@@ -59,16 +58,15 @@ TEST_F(AddCameraTest, AddsWhatTheTypeCanUseAndRefusesTheRest) {
             EXPECT_EQ(cams.back().deviceName, row.address) << "stored as given";
         }
     }
-}
-
-TEST_F(AddCameraTest, ListDevicesPrintsEachDeviceOrSaysThereIsNone) {
-    std::string out, err;
-    ASSERT_EQ(Run({"--list-devices"}, &out, &err), 0) << err;
-    ASSERT_FALSE(out.empty());
-    if (out == "No capture device found.\n") return;
-    // Each device line names its node and its card name in quotes.
-    EXPECT_EQ(out.rfind("/dev/video", 0), 0u) << out;
-    EXPECT_NE(out.find(" \""), std::string::npos) << out;
+    // --list-devices prints what the capture layer describes (its text is pinned there).
+    EXPECT_EQ(Run({"--list-devices"}, &out, &err), 0) << err;
+    EXPECT_TRUE(out == "No capture device found.\n" || out.rfind("/dev/video", 0) == 0) << out;
+    const std::string broken = "<OcvML><SystemInfo><Log><meta name=\"Debug Mode\" value=";
+    std::ofstream(File("ocv.xml")) << broken;
+    EXPECT_EQ(Run({"--headless"}, &out, &err), 1);
+    EXPECT_NE((out + err).find("XML Perse Failed!"), std::string::npos) << out << err;
+    EXPECT_NE(Run({"--add-camera", "5", "http://x/"}), 0) << "nothing is added over it";
+    EXPECT_EQ(Process::Read(File("ocv.xml")), broken);
 }
 
 }  // namespace
